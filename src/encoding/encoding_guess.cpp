@@ -94,7 +94,7 @@ bool ReadsAsChinese(std::string_view sample, bool littleEndian) {
     }
     const auto confidence = [](std::string_view bytes, std::string_view name) {
         int best = 0;
-        for (const CharsetMatch& match : DetectCharsets(bytes).icu) {
+        for (const CharsetMatch& match : IcuCharsets(bytes)) {
             if (match.name == name) {
                 best = std::max(best, match.confidence);
             }
@@ -192,8 +192,7 @@ FamilyEvidence CountCommonCharacters(std::string_view sample) {
 
 // The family the common characters name, where they clearly name one: GB18030 or
 // Big5, or Undetected when the evidence is even or too thin.
-TextEncoding FamilyByFrequency(std::string_view sample) {
-    const FamilyEvidence e = CountCommonCharacters(sample);
+TextEncoding FamilyByFrequency(const FamilyEvidence& e) {
     constexpr std::size_t kFewestPairs = 3;
     if (e.pairs < kFewestPairs) {
         return TextEncoding::Undetected;
@@ -215,26 +214,45 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-}  // namespace
+std::vector<TextEncoding> Family(TextEncoding family) {
+    if (family == TextEncoding::Big5) {
+        return {TextEncoding::Big5, TextEncoding::Big5Hkscs};
+    }
+    return {family};
+}
 
-std::vector<TextEncoding> GuessEncodings(std::string_view sample, bool whole) {
+std::vector<TextEncoding> Guess(std::string_view sample, bool whole, bool askIcuAlways) {
     if (const TextEncoding utf16 = GuessUtf16(sample, whole); utf16 != TextEncoding::Undetected) {
         return {utf16};
     }
     if (std::memchr(sample.data(), 0, sample.size()) != nullptr) {
         return {};
     }
-    const CharsetVotes votes = DetectCharsets(sample);
+    const std::string uchardet = UchardetCharset(sample);
     // ICU's detector knows no EUC-TW and takes it for GB18030; uchardet tells it apart.
-    if (OneOf(votes.uchardet, {"EUC-TW", "EUC-KR", "EUC-JP", "SHIFT_JIS", "UHC", "JOHAB",
-                               "ISO-2022-JP", "ISO-2022-KR", "ISO-2022-CN"})) {
+    if (OneOf(uchardet, {"EUC-TW", "EUC-KR", "EUC-JP", "SHIFT_JIS", "UHC", "JOHAB", "ISO-2022-JP",
+                         "ISO-2022-KR", "ISO-2022-CN"})) {
         return {};
+    }
+    // uchardet gives up a charset at its first byte sequence that the charset lacks, so its
+    // answer vouches for the whole sample; where the common characters of a text long enough
+    // to measure clearly name the same family, ICU's detector (most of a guess's time, spent
+    // on single-byte charsets) has nothing to add.
+    const FamilyEvidence evidence = CountCommonCharacters(sample);
+    const TextEncoding frequent = FamilyByFrequency(evidence);
+    const TextEncoding named = uchardet == "GB18030" ? TextEncoding::Gb18030
+                               : uchardet == "BIG5"  ? TextEncoding::Big5
+                                                     : TextEncoding::Undetected;
+    constexpr std::size_t kMeasuredPairs = 32;
+    if (!askIcuAlways && named != TextEncoding::Undetected && named == frequent &&
+        evidence.pairs >= kMeasuredPairs) {
+        return Family(named);
     }
     int gb = 0;
     int big5 = 0;
     int foreign = 0;
     int singleByte = 0;
-    for (const CharsetMatch& match : votes.icu) {
+    for (const CharsetMatch& match : IcuCharsets(sample)) {
         if (match.name == "GB18030") {
             gb = std::max(gb, match.confidence);
         } else if (match.name == "Big5") {
@@ -254,7 +272,6 @@ std::vector<TextEncoding> GuessEncodings(std::string_view sample, bool whole) {
     constexpr int kClearLead = 10;
     constexpr int kClearSingleByte = 50;
     const int best = std::max(gb, big5);
-    const TextEncoding frequent = FamilyByFrequency(sample);
     if (best == 0 || foreign > best ||
         (best <= kNoEvidence && singleByte >= kClearSingleByte &&
          frequent == TextEncoding::Undetected)) {
@@ -262,15 +279,25 @@ std::vector<TextEncoding> GuessEncodings(std::string_view sample, bool whole) {
     }
     const bool even = gb < big5 + kClearLead && big5 < gb + kClearLead;
     if (gb >= big5 + kClearLead || (even && frequent == TextEncoding::Gb18030)) {
-        return {TextEncoding::Gb18030};
+        return Family(TextEncoding::Gb18030);
     }
     if (big5 >= gb + kClearLead || (even && frequent == TextEncoding::Big5)) {
-        return {TextEncoding::Big5, TextEncoding::Big5Hkscs};
+        return Family(TextEncoding::Big5);
     }
     if (TraditionalChineseLocale()) {
         return {TextEncoding::Big5, TextEncoding::Big5Hkscs, TextEncoding::Gb18030};
     }
     return {TextEncoding::Gb18030, TextEncoding::Big5, TextEncoding::Big5Hkscs};
+}
+
+}  // namespace
+
+std::vector<TextEncoding> GuessEncodings(std::string_view sample, bool whole) {
+    return Guess(sample, whole, false);
+}
+
+std::vector<TextEncoding> GuessEncodingsAskingIcu(std::string_view sample, bool whole) {
+    return Guess(sample, whole, true);
 }
 
 bool IsPlainText(std::string_view text, TextEncoding encoding) {

@@ -18,6 +18,9 @@ inline constexpr std::size_t kGuessSampleBytes = std::size_t{64} << 10;
 // IsPlainText holds for every slice of the decoded text. Empty: another charset (Shift_JIS,
 // EUC-KR, EUC-TW, a single-byte one) or no text at all. whole: the sample is the whole body.
 std::vector<TextEncoding> GuessEncodings(std::string_view sample, bool whole);
+// The same guess with ICU's detector asked even where the quicker evidence already agrees;
+// GuessEncodings must come to the same answer.
+std::vector<TextEncoding> GuessEncodingsAskingIcu(std::string_view sample, bool whole);
 
 // Whether decoded text (internal code page) holds no character that text in the encoding
 // does not: no zero at all, and from UTF-16 no control other than tab, line and page breaks,

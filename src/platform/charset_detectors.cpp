@@ -41,40 +41,50 @@ struct DetectorCloser {
 
 }  // namespace
 
-CharsetVotes DetectCharsets(std::string_view sample) {
-    CharsetVotes votes;
+std::vector<CharsetMatch> IcuCharsets(std::string_view sample) {
+    std::vector<CharsetMatch> matches;
     // Without a library there is no vote from it, as when it has no answer.
     std::string why;
-    if (const IcuI18nApi* i18n = IcuI18n(why)) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UCharsetDetector, DetectorCloser> icu(i18n->ucsdet_open(&status),
-                                                              DetectorCloser{i18n});
-        if (U_SUCCESS(status)) {
-            i18n->ucsdet_setText(icu.get(), sample.data(), static_cast<int32_t>(sample.size()),
-                                 &status);
-            int32_t count = 0;
-            const UCharsetMatch** matches = i18n->ucsdet_detectAll(icu.get(), &count, &status);
-            for (int32_t i = 0; U_SUCCESS(status) && i < count; ++i) {
-                const char* name = i18n->ucsdet_getName(matches[i], &status);
-                const int32_t confidence = i18n->ucsdet_getConfidence(matches[i], &status);
-                if (U_SUCCESS(status) && name != nullptr) {
-                    votes.icu.push_back({name, confidence});
-                }
-            }
+    const IcuI18nApi* i18n = IcuI18n(why);
+    if (i18n == nullptr) {
+        return matches;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, DetectorCloser> icu(i18n->ucsdet_open(&status),
+                                                          DetectorCloser{i18n});
+    if (U_FAILURE(status)) {
+        return matches;
+    }
+    i18n->ucsdet_setText(icu.get(), sample.data(), static_cast<int32_t>(sample.size()), &status);
+    int32_t count = 0;
+    const UCharsetMatch** found = i18n->ucsdet_detectAll(icu.get(), &count, &status);
+    for (int32_t i = 0; U_SUCCESS(status) && i < count; ++i) {
+        const char* name = i18n->ucsdet_getName(found[i], &status);
+        const int32_t confidence = i18n->ucsdet_getConfidence(found[i], &status);
+        if (U_SUCCESS(status) && name != nullptr) {
+            matches.push_back({name, confidence});
         }
     }
+    return matches;
+}
+
+std::string UchardetCharset(std::string_view sample) {
     const UchardetApi* api = Uchardet();
     if (api == nullptr) {
-        return votes;
+        return {};
     }
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorCloser> u(
         api->uchardet_new(), DetectorCloser{nullptr, api});
-    if (u && api->uchardet_handle_data(u.get(), sample.data(), sample.size()) == 0) {
-        api->uchardet_data_end(u.get());
-        const char* name = api->uchardet_get_charset(u.get());
-        votes.uchardet = name != nullptr ? name : "";
+    if (!u || api->uchardet_handle_data(u.get(), sample.data(), sample.size()) != 0) {
+        return {};
     }
-    return votes;
+    api->uchardet_data_end(u.get());
+    const char* name = api->uchardet_get_charset(u.get());
+    return name != nullptr ? name : "";
+}
+
+CharsetVotes DetectCharsets(std::string_view sample) {
+    return {IcuCharsets(sample), UchardetCharset(sample)};
 }
 
 bool TraditionalChineseLocale() {

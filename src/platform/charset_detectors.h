@@ -18,6 +18,8 @@ struct CharsetVotes {
     std::string uchardet;
 };
 CharsetVotes DetectCharsets(std::string_view sample);
+std::vector<CharsetMatch> IcuCharsets(std::string_view sample);
+std::string UchardetCharset(std::string_view sample);
 
 // Whether the user's locale (LC_ALL, else LC_CTYPE, else LANG) is Taiwan's or Hong Kong's,
 // where an undecided Chinese text is Big5 rather than GB18030.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "encoding/charset_converter.h"
+#include "encoding/encoding_guess.h"
 #include "encoding/text_decoder.h"
 #include "encoding/text_slices.h"
 #include "platform/charset_detectors.h"
@@ -277,6 +279,30 @@ TEST(DetectionCorpus, EveryFileReadsAsItsOwnTextOrIsRefused) {
     std::printf("each library alone, all %zu files: ICU %d right, uchardet %d right\n",
                 corpus.size(), icuRight, uchardetRight);
     EXPECT_GE(right * 100, supported * 98);
+}
+
+// The guess goes without ICU's detector where uchardet and the common characters agree; it
+// must still say what it says with the detector, on the corpus and on novels (where they are
+// here) cut at many sizes and places, some in the middle of a character.
+TEST(DetectionCorpus, TheGuessWithoutTheDetectorSaysWhatItSaysWithIt) {
+    std::string missing;
+    std::vector<std::string> samples;
+    for (const Sample& sample : Corpus(missing)) {
+        samples.push_back(sample.bytes);
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(QS_NOVELS, error)) {
+        const std::string book = ReadFile(entry.path());
+        for (std::size_t size = 7; size <= kGuessSampleBytes; size *= 3) {
+            for (std::size_t at = 0; at + size <= book.size(); at += book.size() / 5 + 1) {
+                samples.push_back(book.substr(at, size));
+            }
+        }
+    }
+    for (const std::string& sample : samples) {
+        EXPECT_EQ(GuessEncodings(sample, true), GuessEncodingsAskingIcu(sample, true))
+            << sample.size() << " bytes: " << sample.substr(0, 60);
+    }
 }
 
 }  // namespace
